@@ -79,11 +79,13 @@ TEST(RedisAddressTest, ReadsTheFormAndKeepsThePasswordOutOfEveryText) {
         int port;
         const char* prefix;
         const char* password;
+        const char* user = "";
     };
     const Case cases[] = {
         {"redis://127.0.0.1:6390", true, "127.0.0.1", 6390, "world", ""},
         {"redis://127.0.0.1:6390/north-2", true, "127.0.0.1", 6390, "north-2", ""},
         {"redis://:pa:ss@word@localhost:7000/w", true, "localhost", 7000, "w", "pa:ss@word"},
+        {"redis://game:secret@127.0.0.1:6390/w", true, "127.0.0.1", 6390, "w", "secret", "game"},
         {"http://127.0.0.1:6390", false, "", 0, "", ""},
         {"redis://127.0.0.1", false, "", 0, "", ""},
         {"redis://127.0.0.1:0", false, "", 0, "", ""},
@@ -103,9 +105,19 @@ TEST(RedisAddressTest, ReadsTheFormAndKeepsThePasswordOutOfEveryText) {
         EXPECT_EQ(a.port, c.port);
         EXPECT_EQ(a.prefix, c.prefix);
         EXPECT_EQ(a.password, c.password);
+        EXPECT_EQ(a.user, c.user);
         if (*c.password != '\0') {
             EXPECT_EQ(a.Describe().find(c.password), std::string::npos) << a.Describe();
+            EXPECT_EQ(a.UrlWithoutPassword().find(c.password), std::string::npos) << a.UrlWithoutPassword();
         }
+        // What a server process is handed reads back as the same address, the
+        // password then coming from the environment.
+        RedisAddress again;
+        ASSERT_TRUE(RedisAddress::Parse(a.UrlWithoutPassword(), again, error)) << a.UrlWithoutPassword();
+        EXPECT_EQ(again.user, a.user);
+        EXPECT_EQ(again.host, a.host);
+        EXPECT_EQ(again.port, a.port);
+        EXPECT_EQ(again.prefix, a.prefix);
     }
     RedisAddress bad;
     std::string error;
@@ -182,6 +194,23 @@ TEST_F(RedisStoreTest, AWriteSentTwiceIsAppliedOnce) {
     EXPECT_EQ(store->Rows(0, "Rec"), 1);
     Raw({"EVALSHA", sha, "0", "w", "client-x", "8", "0", "Rec", "-1", types, "b\0"s, "\x05\0\0\0"s});
     EXPECT_EQ(store->Rows(0, "Rec"), 2) << "the next sequence number is a new write";
+}
+
+// Rows are told apart by their ids, so equal rows (the player list's rows of
+// defaults) keep their places: an id never comes back, even after 2^32 inserts.
+TEST_F(RedisStoreTest, EqualRowsKeepTheirPlacesPastTwoToTheThirtyTwoInserts) {
+    auto store = Open("w");
+    ASSERT_TRUE(store);
+    MakeList(*store);
+    ASSERT_EQ(store->AddRowValues(0, "Rec", -1, Row(u"", 0)), 0);
+    Raw({"HSET", "w:s:0:rm:Rec", "next", "4294967296"});  // as after 2^32 inserts
+    ASSERT_EQ(store->AddRowValues(0, "Rec", -1, Row(u"", 0)), 1);
+    ASSERT_EQ(store->AddRowValues(0, "Rec", 1, Row(u"between", 5)), 1);
+    std::u16string name;
+    ASSERT_TRUE(store->QueryWideStr(0, "Rec", 1, 0, name));
+    EXPECT_EQ(name, u"between");
+    EXPECT_EQ(store->QueryInt(0, "Rec", 0, 1), 0);
+    EXPECT_EQ(store->QueryInt(0, "Rec", 2, 1), 0);
 }
 
 TEST_F(RedisStoreTest, AcknowledgedWritesOutliveLostConnections) {
